@@ -1,3 +1,4 @@
+#include "TestLibrary.h"
 #include "TestUtil.h"
 #include "base/Errors.h"
 #include "library/LibraryDatabase.h"
@@ -7,15 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
 // The message a refused opening gives, or nothing when it opened.
-std::optional<std::string> Refusal(const std::string& file)
+std::optional<std::string> Refusal(const std::string& location)
 {
     try {
-        TLibraryDatabase library(file);
+        TLibraryDatabase library(location);
     } catch (const EBaseError& e) {
         return e.Message();
     }
@@ -28,27 +36,79 @@ std::string JournalMode(TLibraryDatabase& library)
     return query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next() ? query.value(0).toString().toStdString() : "";
 }
 
+// What another program would see of the place's database: its tables, and the rows of those
+// named.
+std::vector<std::string> Contents(const TTestLibraryPlace& place, const std::vector<std::string>& tables)
+{
+    std::vector<std::string> seen = place.Execute(
+        {place.OnServer() ? "SELECT table_schema, table_name FROM information_schema.tables WHERE table_schema NOT IN "
+                            "('pg_catalog', 'information_schema') ORDER BY 1, 2"
+                          : "SELECT type, name FROM sqlite_master ORDER BY 1, 2"});
+    for (const std::string& table : tables)
+        for (const std::string& row : place.Execute({"SELECT * FROM " + table}))
+            seen.push_back(table + ": " + row);
+    return seen;
+}
+
+// A TCP port on this machine that takes connections and never answers, as a server does that
+// hangs or sits behind a firewall that swallows its replies.
+class TSilentServer {
+public:
+    TSilentServer()
+    {
+        FSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(FSocket, 4) != 0 ||
+            getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no silent server");
+        FPort = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { close(FSocket); }
+    int Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+};
+
 } // namespace
 
 TEST(LibraryDatabase, ANewLibraryHasTheSchemaAndKeepsWhatWasWrittenWithBoundValues)
 {
     TTempDir dir;
-    const std::string file = dir.Path("library.sqlite");
+    const TTestLibraryPlace place(dir);
     const std::string hostile = "'); DROP TABLE rounds; --";
     {
-        TLibraryDatabase library(file);
+        TLibraryDatabase library(place.Location());
+        EXPECT_EQ(library.Engine(), place.OnServer() ? TLibraryEngine::PostgreSQL : TLibraryEngine::SQLite);
+        EXPECT_EQ(library.Location(), place.Location());
         EXPECT_EQ(library.SchemaVersion(), LibrarySchemaVersion);
-        EXPECT_EQ(JournalMode(library), "wal");
+        if (!place.OnServer())
+            EXPECT_EQ(JournalMode(library), "wal");
         for (const char* table : {"files", "logs", "rounds", "identities", "identity_names", "player_rounds", "kills", "chat"})
             EXPECT_TRUE(library.Connection().tables().contains(QString::fromLatin1(table))) << table;
-        QSqlQuery insert(library.Connection());
-        ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO identities (identity, keyhash) VALUES (?, ?)")));
-        insert.addBindValue(QString::fromStdString("name:" + hostile));
-        insert.addBindValue(QString::fromStdString(hostile));
-        ASSERT_TRUE(insert.exec());
+        // The key numbers new rows itself, on either engine.
+        for (const std::string& name : std::vector<std::string>{"name:" + hostile, "name:x"}) {
+            QSqlQuery insert(library.Connection());
+            ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO identities (identity, keyhash) VALUES (?, ?) RETURNING id")));
+            insert.addBindValue(QString::fromStdString(name));
+            insert.addBindValue(QString::fromStdString(hostile));
+            ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+            ASSERT_TRUE(insert.next());
+            EXPECT_EQ(insert.value(0).toLongLong(), name == "name:x" ? 2 : 1);
+        }
     }
-    // Opened again: nothing migrates, and the name is a name.
-    TLibraryDatabase again(file);
+    // Opened again: nothing migrates, and the name is a name. On a server that trusts the
+    // tests without a password, one given goes to it and not into the shown location.
+    std::string location = place.Location();
+    const size_t at = location.find('@');
+    if (place.OnServer() && at != std::string::npos && location.find(':', location.find("://") + 3) > at)
+        location.insert(at, ":Secret42");
+    TLibraryDatabase again(location);
+    EXPECT_EQ(again.Location(), place.Location());
     EXPECT_EQ(again.SchemaVersion(), LibrarySchemaVersion);
     EXPECT_TRUE(again.Connection().tables().contains(QStringLiteral("rounds")));
     QSqlQuery query(again.Connection());
@@ -59,40 +119,131 @@ TEST(LibraryDatabase, ANewLibraryHasTheSchemaAndKeepsWhatWasWrittenWithBoundValu
 TEST(LibraryDatabase, WhatIsNoLibraryOrANewerOneIsRefusedAndLeftAsItWas)
 {
     TTempDir dir;
-    // Not a database at all.
-    const std::string text = dir.Write("notes.sqlite", "these are my notes, not a database\n");
-    const std::optional<std::string> notDatabase = Refusal(text);
-    ASSERT_TRUE(notDatabase);
-    EXPECT_NE(notDatabase->find("is no match library"), std::string::npos) << *notDatabase;
-    EXPECT_EQ(ReadFileBytes(text), "these are my notes, not a database\n");
+    if (TestLibraryServer().empty()) {
+        // Not a database at all.
+        const std::string text = dir.Write("notes.sqlite", "these are my notes, not a database\n");
+        const std::optional<std::string> notDatabase = Refusal(text);
+        ASSERT_TRUE(notDatabase);
+        EXPECT_NE(notDatabase->find("is no match library"), std::string::npos) << *notDatabase;
+        EXPECT_EQ(ReadFileBytes(text), "these are my notes, not a database\n");
+    }
 
     // Another program's database.
-    const std::string other = dir.Path("other.sqlite");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-program"));
-        db.setDatabaseName(QString::fromStdString(other));
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE accounts (name TEXT)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other-program"));
-    const std::string before = ReadFileBytes(other);
-    const std::optional<std::string> foreign = Refusal(other);
+    const TTestLibraryPlace other(dir, "other.sqlite");
+    other.Execute({"CREATE TABLE accounts (name TEXT)", "INSERT INTO accounts (name) VALUES ('me')"});
+    const std::vector<std::string> otherContents = Contents(other, {"accounts"});
+    const std::string before = other.OnServer() ? "" : ReadFileBytes(other.Location());
+    const std::optional<std::string> foreign = Refusal(other.Location());
     ASSERT_TRUE(foreign);
-    EXPECT_EQ(*foreign, other + " is no match library: it holds other tables");
-    EXPECT_EQ(ReadFileBytes(other), before);
+    EXPECT_EQ(*foreign, other.Location() + " is no match library: it holds other tables");
+    EXPECT_EQ(Contents(other, {"accounts"}), otherContents);
+    if (!other.OnServer())
+        EXPECT_EQ(ReadFileBytes(other.Location()), before);
 
     // A library a newer program wrote.
-    const std::string newer = dir.Path("newer.sqlite");
+    const TTestLibraryPlace newer(dir, "newer.sqlite");
     {
-        TLibraryDatabase library(newer);
+        TLibraryDatabase library(newer.Location());
         QSqlQuery(library.Connection()).exec(QStringLiteral("UPDATE ornwick_library SET version = 99"));
-        QSqlQuery(library.Connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!newer.OnServer())
+            QSqlQuery(library.Connection()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    const std::string newerBytes = ReadFileBytes(newer);
-    const std::optional<std::string> tooNew = Refusal(newer);
+    const std::vector<std::string> newerContents = Contents(newer, {"ornwick_library"});
+    const std::string newerBytes = newer.OnServer() ? "" : ReadFileBytes(newer.Location());
+    const std::optional<std::string> tooNew = Refusal(newer.Location());
     ASSERT_TRUE(tooNew);
-    EXPECT_EQ(*tooNew, newer + " is a match library of a newer Ornwick (schema 99; this one knows up to " +
+    EXPECT_EQ(*tooNew, newer.Location() + " is a match library of a newer Ornwick (schema 99; this one knows up to " +
                            std::to_string(LibrarySchemaVersion) + ")");
-    EXPECT_EQ(ReadFileBytes(newer), newerBytes);
+    EXPECT_EQ(Contents(newer, {"ornwick_library"}), newerContents);
+    if (!newer.OnServer())
+        EXPECT_EQ(ReadFileBytes(newer.Location()), newerBytes);
+}
+
+TEST(LibraryDatabase, ProgramsOpeningANewSharedLibraryAtOnceMakeItOnce)
+{
+    TTempDir dir;
+    const TTestLibraryPlace place(dir);
+    if (!place.OnServer())
+        GTEST_SKIP() << "one program at a time makes a library file";
+    std::vector<std::string> failures(4);
+    std::vector<std::thread> programs;
+    for (std::string& failure : failures)
+        programs.emplace_back([&place, &failure] {
+            try {
+                TLibraryDatabase library(place.Location());
+            } catch (const EBaseError& e) {
+                failure = e.Message();
+            }
+        });
+    for (std::thread& program : programs)
+        program.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(place.Execute({"SELECT version FROM ornwick_library"}), std::vector<std::string>{std::to_string(LibrarySchemaVersion)});
+}
+
+TEST(LibraryServerUrl, AServersUrlIsToldFromAFileAndShownWithoutItsPassword)
+{
+    EXPECT_TRUE(IsLibraryServerUrl("postgresql://db.example/lib"));
+    EXPECT_TRUE(IsLibraryServerUrl("Postgres://db.example/lib"));
+    EXPECT_FALSE(IsLibraryServerUrl("/home/me/postgresql/library.sqlite"));
+    EXPECT_FALSE(IsLibraryServerUrl("postgresql:/lib"));
+    EXPECT_FALSE(IsLibraryServerUrl(""));
+
+    EXPECT_EQ(LibraryLocationShown("/home/me/a:b@c.sqlite"), "/home/me/a:b@c.sqlite");
+    EXPECT_EQ(LibraryLocationShown("postgresql://clan:Secret42@db.example:5433/lib"), "postgresql://clan@db.example:5433/lib");
+    EXPECT_EQ(LibraryLocationShown("postgres://clan:p@ss:w@rd@db.example/lib?host=/run/pg"),
+              "postgres://clan@db.example/lib?host=/run/pg");
+    EXPECT_EQ(LibraryLocationShown("postgresql://clan@db.example/lib?host=/a@b"), "postgresql://clan@db.example/lib?host=/a@b");
+    EXPECT_EQ(LibraryLocationShown("postgresql://:Secret42@db.example/lib"), "postgresql://@db.example/lib");
+    EXPECT_EQ(LibraryLocationShown("postgresql://clan:12?3#4/5@db.example/lib"), "postgresql://clan@db.example/lib");
+    EXPECT_EQ(LibraryLocationShown("postgresql://db.example:5432/lib"), "postgresql://db.example:5432/lib");
+}
+
+TEST(LibraryServerUrl, AUrlThatCannotBeUsedIsRefusedByNameAndNeverShowsItsPassword)
+{
+    const std::string prefix = "postgresql://clan@db.example";
+    for (const auto& [url, why] : std::vector<std::pair<std::string, std::string>>{
+             {"postgresql://clan:Secret42@db.example", "it names no database"},
+             {"postgresql://clan:Secret42@db.example/", "it names no database"},
+             {"postgresql://clan:Secret42@db.example/lib?user=root",
+              "it has a parameter \"user\" other than host, port, connect_timeout and sslmode"},
+             {"postgresql://clan:Secret42@db.example/lib?port=high", "its port is no number from 1 to 65535"},
+             {"postgresql://clan:Secret42@db.example/lib?port=70000", "its port is no number from 1 to 65535"},
+             {"postgresql://clan:Secret42@db.example/lib?port=-1", "its port is no number from 1 to 65535"},
+             {"postgresql://clan:Secret42@db.example/lib?connect_timeout=0", "its connect_timeout is no number of seconds"},
+             {"postgresql://clan:Secret42@db.example/lib?sslmode=maybe",
+              "its sslmode is none of disable, allow, prefer, require, verify-ca, verify-full"},
+         }) {
+        const std::optional<std::string> refusal = Refusal(url);
+        ASSERT_TRUE(refusal) << url;
+        EXPECT_EQ(*refusal, LibraryLocationShown(url) + " is no PostgreSQL URL: " + why);
+    }
+    // QUrl's own complaint would quote the URL whole.
+    const std::optional<std::string> unreadable = Refusal("postgresql://clan:Secret42@db.example:99999/lib");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->find("Secret42"), std::string::npos) << *unreadable;
+    EXPECT_EQ(unreadable->rfind(prefix + ":99999/lib is no PostgreSQL URL: ", 0), 0u) << *unreadable;
+
+    // A server that refuses: the driver's message, and still no password.
+    const std::optional<std::string> refused = Refusal("postgresql://clan:Secret42@127.0.0.1:1/lib");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("The match library postgresql://clan@127.0.0.1:1/lib cannot be opened: ", 0), 0u) << *refused;
+    EXPECT_EQ(refused->find("Secret42"), std::string::npos) << *refused;
+}
+
+TEST(LibraryServerUrl, AServerThatNeverAnswersIsGivenUpOnWithinSeconds)
+{
+    const TSilentServer server;
+    const std::string url = "postgresql://clan:Secret42@127.0.0.1:" + std::to_string(server.Port()) + "/lib";
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<std::string> refusal = Refusal(url);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, "The match library " + LibraryLocationShown(url) + " cannot be opened: connection to server at "
+                                                                          "\"127.0.0.1\", port " +
+                            std::to_string(server.Port()) + " failed: timeout expired");
+    // Not a speed goal: without a connect timeout the call would wait for as long as the TCP
+    // connection stays up, which for a silent server is for ever.
+    EXPECT_LT(waited, std::chrono::seconds(30));
 }
